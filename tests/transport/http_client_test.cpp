@@ -1,0 +1,213 @@
+// Tests of HttpClient against a scripted HTTP server on 127.0.0.1.
+#include "transport/http_client.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "tests/support/server_loopback.h"
+#include "tests/transport/vub_failure.h"
+
+namespace qel {
+namespace {
+
+using test::httpResponse;
+using test::LoopbackServer;
+using test::ReceivedRequest;
+using test::ServerConnection;
+using test::vubFailure;
+
+std::wstring curlText(CURLcode code) { return platform::ansiToWide(curl_easy_strerror(code)); }
+
+// This suite must run before anything calls globalInit in the process: the
+// flag that globalInit sets lives as long as the module. It is defined
+// first in the first source file so that a whole-binary run starts with it
+// (CTest's native runs start one process per test anyway).
+TEST(HttpClientBeforeInit, PostWithoutGlobalInitFails) {
+  HttpClient client;
+  const VubException e = vubFailure([&] { client.post(L"http://127.0.0.1:1/", L"x"); });
+  EXPECT_EQ(e.message(), L"Curl is not initialized. Call globalInit() first.");
+  EXPECT_EQ(e.code(), 0);
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { HttpClient::globalInit(); }
+
+  static std::wstring post(const LoopbackServer& server, const std::wstring& body = L"<a/>") {
+    HttpClient client;
+    client.setCredentials(L"user", L"pass");
+    client.addHeader(L"Content-Type", L"application/soap+xml");
+    return client.post(server.url(), body);
+  }
+};
+
+TEST_F(HttpClientTest, AcceptsStatus200And201) {
+  for (int status : {200, 201}) {
+    LoopbackServer server(httpResponse(status, "<ok>\xC3\xBC</ok>"));
+    EXPECT_EQ(post(server), L"<ok>\u00FC</ok>") << status;
+  }
+}
+
+TEST_F(HttpClientTest, EmptyBodyOf200IsEmptyText) {
+  LoopbackServer server(httpResponse(200, ""));
+  EXPECT_EQ(post(server), L"");
+}
+
+TEST_F(HttpClientTest, OtherStatusCodesFailWithTheBodyAppended) {
+  struct Case {
+    std::string response;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {httpResponse(204, ""), L"Unexpected HTTP Status code 204"},
+      // Redirections are never followed: the target would see the
+      // credentials and the sale.
+      {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/elsewhere\r\nContent-Length: 5\r\n"
+       "Connection: close\r\n\r\nmoved",
+       L"Unexpected HTTP Status code 302moved"},
+      {httpResponse(500, "<?xml version=\"1.0\"?><env:Fault>Kaputt \xC3\xA4</env:Fault>"),
+       L"Unexpected HTTP Status code 500<?xml version=\"1.0\"?><env:Fault>Kaputt \u00E4</env:Fault>"},
+      {httpResponse(404, "nicht da"), L"Unexpected HTTP Status code 404nicht da"},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server(c.response);
+    const VubException e = vubFailure([&] { post(server); });
+    EXPECT_EQ(e.message(), c.message);
+    EXPECT_EQ(e.code(), 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+TEST_F(HttpClientTest, SendsOnePostWithHeaderCredentialsAndUtf8Body) {
+  LoopbackServer server(httpResponse(200, "ok"));
+  HttpClient client;
+  client.setCredentials(L"k\u00E4sse", L"p\u00E4ss:wort");
+  client.addHeader(L"Content-Type", L"application/soap+xml");
+  client.post(server.url(), L"<a>\u00FC\u20AC</a>");
+
+  const std::vector<ReceivedRequest> requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const ReceivedRequest& request = requests[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/sap/kasse");
+  EXPECT_EQ(request.header("Content-Type"), "application/soap+xml");
+  EXPECT_EQ(request.header("SOAPAction"), "");
+  // Base64 of the UTF-8 bytes of "kässe:päss:wort".
+  EXPECT_EQ(request.header("Authorization"), "Basic a8Okc3NlOnDDpHNzOndvcnQ=");
+  EXPECT_EQ(request.body, "<a>\xC3\xBC\xE2\x82\xAC</a>");
+}
+
+TEST_F(HttpClientTest, EmptyCredentialsAreStillSent) {
+  LoopbackServer server(httpResponse(200, "ok"));
+  HttpClient client;
+  client.setCredentials(L"", L"");
+  client.post(server.url(), L"x");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic Og==");
+}
+
+TEST_F(HttpClientTest, NoCredentialsNoAuthorization) {
+  LoopbackServer server(httpResponse(200, "ok"));
+  HttpClient client;
+  client.post(server.url(), L"x");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Authorization"), "");
+}
+
+// Every successful post ends with libcurl's global clean-up; the next one
+// relies on libcurl initialising itself again.
+TEST_F(HttpClientTest, SecondPostAfterSuccessWorks) {
+  LoopbackServer server(httpResponse(200, "again"));
+  EXPECT_EQ(post(server), L"again");
+  HttpClient::globalInit();
+  EXPECT_EQ(post(server), L"again");
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(HttpClientTest, ConnectionRefusedGivesLibcurlsTextAndCode) {
+  HttpClient client;
+  const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(test::unusedLoopbackPort()) + L"/";
+  const VubException e = vubFailure([&] { client.post(url, L"x"); });
+  EXPECT_EQ(e.code(), CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(e.message().rfind(curlText(CURLE_COULDNT_CONNECT) + L": ", 0), 0u) << e.message();
+}
+
+TEST_F(HttpClientTest, UrlIsUsedAsWrittenAndFailsOnlyWhenSent) {
+  HttpClient client;
+  const VubException e = vubFailure([&] { client.post(L"htp:/kasse", L"x"); });
+  EXPECT_EQ(e.code(), CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_EQ(e.message().rfind(curlText(CURLE_UNSUPPORTED_PROTOCOL) + L": ", 0), 0u) << e.message();
+}
+
+// The one slow test: the whole transfer is bounded by six seconds.
+TEST_F(HttpClientTest, ServerThatNeverAnswersTimesOutAfterSixSeconds) {
+  LoopbackServer server([](const ReceivedRequest&, ServerConnection& connection) { connection.holdUntilStopped(); });
+  const auto start = std::chrono::steady_clock::now();
+  const VubException e = vubFailure([&] { post(server); });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(e.code(), CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(e.message().rfind(curlText(CURLE_OPERATION_TIMEDOUT) + L": ", 0), 0u) << e.message();
+  EXPECT_GT(e.message().size(), curlText(CURLE_OPERATION_TIMEDOUT).size() + 2) << "error buffer is empty";
+  EXPECT_GE(elapsed, std::chrono::milliseconds(5900));
+  EXPECT_LT(elapsed, std::chrono::seconds(9));
+}
+
+TEST_F(HttpClientTest, ResponseIsLimitedToEightMebibytes) {
+  const std::string limit(HttpClient::kMaxResponseBytes, 'x');
+  {
+    LoopbackServer server(httpResponse(200, limit, "text/plain"));
+    EXPECT_EQ(post(server).size(), HttpClient::kMaxResponseBytes);
+  }
+  {
+    LoopbackServer server(httpResponse(200, limit + "y", "text/plain"));
+    const VubException e = vubFailure([&] { post(server); });
+    EXPECT_EQ(e.message(), L"Response of SAP Kasse exceeds 8 MiB");
+    EXPECT_EQ(e.code(), 0);
+  }
+}
+
+// The limit also holds when the server does not announce a length.
+TEST_F(HttpClientTest, ResponseWithoutLengthIsLimitedToo) {
+  LoopbackServer server([](const ReceivedRequest&, ServerConnection& connection) {
+    connection.send("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n");
+    const std::string block(1024 * 1024, 'z');
+    for (int i = 0; i < 9 && connection.send(block); ++i) {
+    }
+  });
+  const VubException e = vubFailure([&] { post(server); });
+  EXPECT_EQ(e.message(), L"Response of SAP Kasse exceeds 8 MiB");
+}
+
+// A character split between two network reads must still be decoded as one.
+TEST_F(HttpClientTest, Utf8CharacterSplitBetweenReadsIsDecodedWhole) {
+  const std::string body = "Ung\xC3\xBCltige Belegnummer";
+  LoopbackServer server([&](const ReceivedRequest&, ServerConnection& connection) {
+    const std::string response = httpResponse(200, body, "text/plain");
+    const std::size_t split = response.size() - body.size() + 4;  // after the 0xC3
+    connection.send(response.substr(0, split));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    connection.send(response.substr(split));
+  });
+  EXPECT_EQ(post(server), L"Ung\u00FCltige Belegnummer");
+}
+
+// A body that is not UTF-8 is read with the ANSI code page (Windows-1252
+// here), whether it is returned or shown in a message.
+TEST_F(HttpClientTest, BodyThatIsNotUtf8IsReadAsAnsi) {
+  {
+    LoopbackServer server(httpResponse(200, "Ung\xFCltig \x80", "text/plain"));
+    EXPECT_EQ(post(server), L"Ung\u00FCltig \u20AC");
+  }
+  {
+    LoopbackServer server(httpResponse(500, "Ung\xFCltig", "text/plain"));
+    EXPECT_EQ(vubFailure([&] { post(server); }).message(), L"Unexpected HTTP Status code 500Ung\u00FCltig");
+  }
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,101 @@
+// Tests of a transfer to the cash-register simulator, which checks the
+// request as the SAP service does: credentials, content type, envelope.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/tls_fixture.h"
+#include "tests/transport/vub_failure.h"
+#include "transport/http_client.h"
+#include "transport/kasse_exchange.h"
+
+namespace qel {
+namespace {
+
+using test::KasseSimFixture;
+using test::vubFailure;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class KasseSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_ = KasseSimFixture::fromEnvironment();
+    if (!fixture_) GTEST_SKIP() << "the simulator is started by CTest (QEL_KASSE_SIM_DIR is not set)";
+  }
+
+  ConnectorConfig config(const std::wstring& password = L"geh\u00E9im") const {
+    ConnectorConfig config;
+    config.url = fixture_->url("plain");
+    config.username = L"kasse";
+    config.password = password;
+    return config;
+  }
+
+  std::optional<KasseSimFixture> fixture_;
+};
+
+TEST_F(KasseSimTest, WellFormedOrderWithCredentialsIsAccepted) {
+  KasseExchange exchange(config());
+  KasseResponse response;
+  exchange.transfer(Order(), response);
+  EXPECT_EQ(response.rect, 0);
+  EXPECT_EQ(response.rectmsg, L"Beleg \u00FCbernommen");
+}
+
+TEST_F(KasseSimTest, WrongPasswordIsRefusedWith401) {
+  KasseExchange exchange(config(L"gehEim"));
+  KasseResponse response;
+  const VubException e = vubFailure([&] { exchange.transfer(Order(), response); });
+  EXPECT_EQ(e.message(), L"Unexpected HTTP Status code 401wrong or missing credentials\n");
+}
+
+TEST_F(KasseSimTest, MalformedRequestGetsASoapFault) {
+  HttpClient::globalInit();
+  HttpClient client;
+  client.setCredentials(L"kasse", L"geh\u00E9im");
+  client.addHeader(L"Content-Type", L"application/soap+xml");
+  const VubException e = vubFailure([&] { client.post(fixture_->url("plain"), L"<ImAuftrag/>"); });
+  const std::wstring message = e.message();
+  EXPECT_EQ(message.rfind(L"Unexpected HTTP Status code 500<?xml", 0), 0u) << platform::wideToUtf8(message);
+  EXPECT_NE(message.find(L"<env:Fault>"), std::wstring::npos);
+}
+
+TEST_F(KasseSimTest, RecordsTheRequestAsSent) {
+  const std::wstring marker = L"record-" + std::to_wstring(std::chrono::steady_clock::now().time_since_epoch().count()) + L"-\u00E4";
+  Order order;
+  order.setTerminalId(marker);
+  KasseExchange exchange(config());
+  KasseResponse response;
+  exchange.transfer(order, response);
+
+  const std::string utf8Marker = platform::wideToUtf8(marker);
+  std::string body;
+  std::filesystem::path bodyFile;
+  for (const auto& entry : std::filesystem::directory_iterator(fixture_->path("recorded"))) {
+    const std::string content = readFile(entry.path());
+    if (content.find(utf8Marker) != std::string::npos) {
+      body = content;
+      bodyFile = entry.path();
+    }
+  }
+  ASSERT_FALSE(body.empty()) << "no recorded request holds " << utf8Marker;
+  EXPECT_EQ(body.find_first_of("\r\n\t"), std::string::npos);
+  std::string headersName = bodyFile.filename().string();
+  headersName.replace(headersName.find("-body.xml"), std::string::npos, "-headers.txt");
+  const std::string headers = readFile(bodyFile.parent_path() / headersName);
+  EXPECT_EQ(headers.rfind("POST /sap/bc/srt/kasse HTTP/1.1\r\n", 0), 0u) << headers;
+  EXPECT_NE(headers.find("Content-Type: application/soap+xml\r\n"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("Authorization: Basic a2Fzc2U6Z2Vow6lpbQ==\r\n"), std::string::npos) << headers;
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,374 @@
+// Tests of kasse-sim's relay mode, with one simulator relaying to another:
+// what the connector sends arrives unchanged, what the cash register answers
+// comes back unchanged, and the relay's record holds both without the
+// credentials.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "order/host_records.h"
+#include "platform/platform.h"
+#include "tests/support/host_sale.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tls_fixture.h"
+#include "tests/transport/vub_failure.h"
+#include "transport/http_client.h"
+#include "transport/kasse_exchange.h"
+
+extern char** environ;
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::KasseSimFixture;
+using test::vubFailure;
+
+const char kKasseSim[] = QEL_KASSE_SIM_PATH;
+const char kPath[] = "/sap/bc/srt/kasse";
+const char kUser[] = "kasse";
+const char kPassword[] = "geh\xC3\xA9im";                   // UTF-8
+const char kAuthorization[] = "Basic a2Fzc2U6Z2Vow6lpbQ==";  // kasse:gehéim
+const char kRectmsg[] = "Beleg \xC3\xBC" "bernommen \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x9C\x93";
+const wchar_t kWideRectmsg[] = L"Beleg \u00FCbernommen \u2013 5 \u20AC \u2713";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> headerLines(const std::string& headers, const std::string& leaveOut) {
+  std::set<std::string> lines;
+  std::istringstream in(headers);
+  std::string line;
+  std::getline(in, line);  // request line
+  while (std::getline(in, line)) {
+    if (line.rfind(leaveOut, 0) != 0) lines.insert(line);
+  }
+  return lines;
+}
+
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// A port on which nothing listens: the system hands it out, and it is given
+// back at once.
+int closedPort() {
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socket);
+  return ntohs(address.sin_port);
+}
+
+// One kasse-sim process with its output in NAME.out and NAME.err of a
+// folder; it is stopped with SIGTERM when the object goes.
+class SimProcess {
+ public:
+  SimProcess(const fs::path& dir, const std::string& name, const std::vector<std::string>& options)
+      : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
+    std::vector<std::string> args{kKasseSim, "--port", "0"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = posix_spawn(&pid_, kKasseSim, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) pid_ = -1;
+  }
+  ~SimProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // The port from the first line of the output; 0 if none came within 5 s.
+  int port() const {
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      const std::string out = readFile(out_);
+      if (out.find('\n') != std::string::npos) return std::stoi(out);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  // The exit status of a process that ends by itself.
+  int exitStatus() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string output() const { return readFile(out_) + readFile(err_); }
+  std::string errors() const { return readFile(err_); }
+
+ private:
+  fs::path out_;
+  fs::path err_;
+  pid_t pid_ = -1;
+};
+
+// How a transfer ended, in one comparable text.
+std::string outcome(const std::function<std::wstring()>& transfer) {
+  try {
+    return "answer: " + platform::wideToUtf8(transfer());
+  } catch (const VubException& e) {
+    return "failure " + std::to_string(e.code()) + ": " + platform::wideToUtf8(e.message());
+  }
+}
+
+class KasseSimRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fixture_ = KasseSimFixture::fromEnvironment(); }
+
+  fs::path dir(const std::string& name) const {
+    const fs::path path = scratch_.path() / name;
+    fs::create_directories(path);
+    return path;
+  }
+
+  static std::string url(int port, const std::string& scheme = "http") {
+    return scheme + "://" + (scheme == "https" ? "localhost" : "127.0.0.1") + ":" + std::to_string(port) + kPath;
+  }
+
+  std::unique_ptr<SimProcess> start(const std::string& name, const std::vector<std::string>& options) const {
+    auto process = std::make_unique<SimProcess>(scratch_.path(), name, options);
+    EXPECT_NE(process->port(), 0) << name << ": " << process->output();
+    return process;
+  }
+
+  std::unique_ptr<SimProcess> startRelay(const std::string& target, std::vector<std::string> options = {}) const {
+    options.insert(options.begin(), {"--relay", target, "--record", dir("relay").string()});
+    return start("relay", options);
+  }
+
+  static ConnectorConfig config(int port, const std::wstring& password = L"geh\u00E9im") {
+    ConnectorConfig config;
+    config.url = widen(url(port));
+    config.username = widen(kUser);
+    config.password = password;
+    return config;
+  }
+
+  static std::wstring transfer(const ConnectorConfig& config, const Order& order = Order()) {
+    KasseExchange exchange(config);
+    KasseResponse response;
+    exchange.transfer(order, response);
+    return std::to_wstring(response.rect) + L" " + response.rectmsg;
+  }
+
+  std::optional<KasseSimFixture> fixture_;
+  test::ScratchDir scratch_;
+};
+
+// A sale whose body holds escaped text and characters beyond ASCII.
+Order richSale() {
+  test::SaleBytes sale;
+  sale.id = 471;
+  sale.belegnummer = 815;
+  sale.bruttogesamtpreis = 59.75;
+  test::PositionBytes position;
+  position.id = 1;
+  position.gesamtpreis = 59.75;
+  position.event = test::EventBytes{77, 123, 5, 20240501, 20240502, "Konzert \"A&B\" <live> \xFC"};
+  position.tickets = {test::TicketBytes{9001, 1.5, 0.25, 29.875}, test::TicketBytes{9002, 1.5, 0.25, 29.875}};
+  sale.positions = {position};
+  sale.zusatzgebuehren = {test::AdditionalFeeBytes{"Geb\xFChr & Co", "EUR", 1.0, 19.0}};
+  const test::HostSale host(sale);
+  Order order;
+  order.fillFromHostOrder(HostOrderRecord(host.record()));
+  order.setTerminalId(L"K1");
+  return order;
+}
+
+TEST_F(KasseSimRelayTest, SaleArrivesAndItsAnswerReturnsUnchanged) {
+  const auto kasse = start("kasse", {"--user", kUser, "--password", kPassword, "--rectmsg", kRectmsg, "--record",
+                                     dir("kasse").string()});
+  // The relay posts to exactly its URL, query included, whatever path the
+  // connector used.
+  const auto relay = startRelay(url(kasse->port()) + "?sap-client=100");
+  ConnectorConfig viaRelay = config(relay->port());
+  viaRelay.url += L"/other";
+
+  EXPECT_EQ(transfer(viaRelay, richSale()), std::wstring(L"0 ") + kWideRectmsg);
+  EXPECT_EQ(transfer(config(kasse->port()), richSale()), std::wstring(L"0 ") + kWideRectmsg);
+
+  // The cash register received the relayed sale (1) exactly as the direct
+  // one (2): the same body and, apart from Host, the same headers.
+  const fs::path kasseRecord = dir("kasse");
+  const std::string relayedBody = readFile(kasseRecord / "000001-body.xml");
+  EXPECT_NE(relayedBody.find("Konzert &quot;A&amp;B&quot; &lt;live&gt; \xC3\xBC"), std::string::npos) << relayedBody;
+  EXPECT_EQ(relayedBody, readFile(kasseRecord / "000002-body.xml"));
+  const std::string relayedHeaders = readFile(kasseRecord / "000001-headers.txt");
+  EXPECT_EQ(relayedHeaders.rfind("POST /sap/bc/srt/kasse?sap-client=100 HTTP/1.1\r\n", 0), 0u) << relayedHeaders;
+  EXPECT_EQ(headerLines(relayedHeaders, "Host:"), headerLines(readFile(kasseRecord / "000002-headers.txt"), "Host:"));
+  EXPECT_NE(relayedHeaders.find(std::string("Authorization: ") + kAuthorization + "\r\n"), std::string::npos);
+
+  // The relay's record: the request as the connector sent it, with the
+  // credentials masked, and the cash register's answer.
+  const fs::path relayRecord = dir("relay");
+  EXPECT_EQ(readFile(relayRecord / "000001-body.xml"), relayedBody);
+  const std::string requestHeaders = readFile(relayRecord / "000001-headers.txt");
+  EXPECT_EQ(requestHeaders.rfind("POST /sap/bc/srt/kasse/other HTTP/1.1\r\n", 0), 0u) << requestHeaders;
+  EXPECT_NE(requestHeaders.find("Authorization: Basic ***\r\n"), std::string::npos) << requestHeaders;
+  EXPECT_NE(requestHeaders.find("Content-Type: application/soap+xml\r\n"), std::string::npos) << requestHeaders;
+  const std::string answerHeaders = readFile(relayRecord / "000001-response-headers.txt");
+  EXPECT_EQ(answerHeaders.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answerHeaders;
+  EXPECT_NE(answerHeaders.find("Content-Type: application/soap+xml; charset=utf-8\r\n"), std::string::npos);
+  const std::string answerBody = readFile(relayRecord / "000001-response-body.xml");
+  EXPECT_NE(answerBody.find(std::string("<Rectmsg>") + kRectmsg + "</Rectmsg>"), std::string::npos) << answerBody;
+
+  // Nowhere in clear: not in the relay's files, nor in its output.
+  std::string everything = relay->output();
+  for (const auto& entry : fs::directory_iterator(relayRecord)) everything += readFile(entry.path());
+  EXPECT_EQ(everything.find("a2Fzc2U6"), std::string::npos);
+  EXPECT_EQ(everything.find(kPassword), std::string::npos);
+}
+
+// Whatever the cash register answers, the connector sees the same through
+// the relay as directly: status, content type and body.
+TEST_F(KasseSimRelayTest, EveryAnswerComesBackAsTheCashRegisterGaveIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> kasseOptions;
+    std::wstring password;
+    std::wstring rawBody;  // posted as it is instead of a sale
+    const char* expected;  // part of the outcome, to show that the case happens
+  };
+  const Case cases[] = {
+      {"refused", {"--rect", "4", "--rectmsg", "Ung\xC3\xBCltige Belegnummer"}, L"geh\u00E9im", L"",
+       "failure 4: SAP Kasse response error: Ung\xC3\xBCltige Belegnummer"},
+      {"status 201 with ns1", {"--status", "201", "--prefix", "ns1", "--rectmsg", kRectmsg}, L"geh\u00E9im", L"",
+       "answer: 0 Beleg"},
+      {"status 503", {"--status", "503"}, L"geh\u00E9im", L"", "failure 0: Unexpected HTTP Status code 503<?xml"},
+      {"wrong password", {}, L"gehEim", L"", "failure 0: Unexpected HTTP Status code 401wrong or missing"},
+      {"SOAP fault", {}, L"geh\u00E9im", L"<ImAuftrag/>", "Unexpected HTTP Status code 500<?xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> options{"--user", kUser, "--password", kPassword};
+    options.insert(options.end(), c.kasseOptions.begin(), c.kasseOptions.end());
+    const auto kasse = start("kasse", options);
+    const auto relay = startRelay(url(kasse->port()));
+    const auto run = [&](int port) {
+      return outcome([&] {
+        if (c.rawBody.empty()) return transfer(config(port, c.password));
+        HttpClient::globalInit();
+        HttpClient client;
+        client.setCredentials(widen(kUser), c.password);
+        client.addHeader(L"Content-Type", L"application/soap+xml");
+        return client.post(widen(url(port)), c.rawBody);
+      });
+    };
+    const std::string direct = run(kasse->port());
+    EXPECT_NE(direct.find(c.expected), std::string::npos) << direct;
+    EXPECT_EQ(run(relay->port()), direct);
+  }
+}
+
+// An HTTPS cash register must prove itself to the relay: with --relay-ca
+// against that file alone, without it against the system's store.
+TEST_F(KasseSimRelayTest, HttpsCashRegisterIsVerified) {
+  if (!fixture_) GTEST_SKIP() << "the test CA is made by CTest (QEL_KASSE_SIM_DIR is not set)";
+  struct Case {
+    const char* relayCa;  // empty: none given
+    bool relayServesTls;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ca.pem", false, "answer: 0 "},
+      {"ca.pem", true, "answer: 0 "},
+      {"", false,
+       "failure 0: Unexpected HTTP Status code 502kasse-sim relay: no answer from https://localhost:"},
+      {"other-ca.pem", false,
+       "failure 0: Unexpected HTTP Status code 502kasse-sim relay: no answer from https://localhost:"},
+  };
+  const auto kasse = start("kasse", {"--tls", fixture_->path("trusted.pem"), fixture_->path("trusted.key")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.relayCa) + (c.relayServesTls ? " to a relay with TLS" : ""));
+    std::vector<std::string> options;
+    if (*c.relayCa != '\0') options = {"--relay-ca", fixture_->path(c.relayCa)};
+    if (c.relayServesTls) {
+      options.insert(options.end(), {"--tls", fixture_->path("trusted.pem"), fixture_->path("trusted.key")});
+    }
+    const auto relay = startRelay(url(kasse->port(), "https"), options);
+    ConnectorConfig viaRelay = config(relay->port());
+    if (c.relayServesTls) {
+      viaRelay.url = widen(url(relay->port(), "https"));
+      viaRelay.caFile = fixture_->widePath("ca.pem");
+    }
+    const std::string result = outcome([&] { return transfer(viaRelay); });
+    EXPECT_EQ(result.rfind(c.expected, 0), 0u) << result;
+    if (*c.expected == 'f') {
+      EXPECT_NE(result.find("SSL certificate problem"), std::string::npos) << result;
+    }
+  }
+}
+
+TEST_F(KasseSimRelayTest, UnreachableCashRegisterGives502AndIsRecorded) {
+  const std::string target = url(closedPort());
+  const auto relay = startRelay(target);
+  const VubException e = vubFailure([&] { transfer(config(relay->port())); });
+  const std::wstring prefix = L"Unexpected HTTP Status code 502";
+  ASSERT_EQ(e.message().rfind(prefix, 0), 0u) << platform::wideToUtf8(e.message());
+  const std::string body = platform::wideToUtf8(e.message().substr(prefix.size()));
+  EXPECT_EQ(body.rfind("kasse-sim relay: no answer from " + target + ": Couldn't connect to server: ", 0), 0u)
+      << body;
+
+  const fs::path record = dir("relay");
+  EXPECT_NE(readFile(record / "000001-body.xml").find("ImAuftrag"), std::string::npos);
+  EXPECT_NE(readFile(record / "000001-headers.txt").find("Authorization: Basic ***\r\n"), std::string::npos);
+  EXPECT_EQ(readFile(record / "000001-response-headers.txt"),
+            "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain; charset=utf-8\r\n");
+  EXPECT_EQ(readFile(record / "000001-response-body.txt"), body);
+}
+
+TEST_F(KasseSimRelayTest, RelayRefusesOptionsThatDoNotFit) {
+  const std::string record = dir("relay").string();
+  const struct {
+    std::vector<std::string> options;
+    const char* reason;
+  } cases[] = {
+      {{"--relay", "ftp://kasse/x", "--record", record},
+       "--relay needs an http:// or https:// URL, not 'ftp://kasse/x'"},
+      {{"--relay", "http://kasse/x"}, "--relay needs --record DIR"},
+      {{"--relay", "http://kasse/x", "--record", record, "--rect", "4"},
+       "--relay does not go with --rect: the cash register at the URL answers"},
+      {{"--relay-ca", "ca.pem", "--record", record}, "--relay-ca goes with --relay"},
+  };
+  for (const auto& c : cases) {
+    SimProcess process(scratch_.path(), "usage", c.options);
+    EXPECT_EQ(process.exitStatus(), 2) << c.reason;
+    EXPECT_EQ(process.errors().rfind(std::string("kasse-sim: ") + c.reason + "\n", 0), 0u) << process.errors();
+  }
+}
+
+}  // namespace
+}  // namespace qel

@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "hostkit/host_sale.h"
 #include "order/host_records.h"
 #include "platform/platform.h"
-#include "hostkit/host_sale.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tls_fixture.h"
 #include "tests/transport/vub_failure.h"
@@ -44,9 +44,11 @@ using test::vubFailure;
 const char kKasseSim[] = QEL_KASSE_SIM_PATH;
 const char kPath[] = "/sap/bc/srt/kasse";
 const char kUser[] = "kasse";
-const char kPassword[] = "geh\xC3\xA9im";                   // UTF-8
+const char kPassword[] = "geh\xC3\xA9im";                    // UTF-8
 const char kAuthorization[] = "Basic a2Fzc2U6Z2Vow6lpbQ==";  // kasse:gehéim
-const char kRectmsg[] = "Beleg \xC3\xBC" "bernommen \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x9C\x93";
+const char kRectmsg[] =
+    "Beleg \xC3\xBC"
+    "bernommen \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x9C\x93";
 const wchar_t kWideRectmsg[] = L"Beleg \u00FCbernommen \u2013 5 \u20AC \u2713";
 
 std::string readFile(const fs::path& path) {
@@ -209,8 +211,8 @@ Order richSale() {
 }
 
 TEST_F(KasseSimRelayTest, SaleArrivesAndItsAnswerReturnsUnchanged) {
-  const auto kasse = start("kasse", {"--user", kUser, "--password", kPassword, "--rectmsg", kRectmsg, "--record",
-                                     dir("kasse").string()});
+  const auto kasse = start(
+      "kasse", {"--user", kUser, "--password", kPassword, "--rectmsg", kRectmsg, "--record", dir("kasse").string()});
   // The relay posts to exactly its URL, query included, whatever path the
   // connector used.
   const auto relay = startRelay(url(kasse->port()) + "?sap-client=100");
@@ -263,9 +265,15 @@ TEST_F(KasseSimRelayTest, EveryAnswerComesBackAsTheCashRegisterGaveIt) {
     const char* expected;  // part of the outcome, to show that the case happens
   };
   const Case cases[] = {
-      {"refused", {"--rect", "4", "--rectmsg", "Ung\xC3\xBCltige Belegnummer"}, L"geh\u00E9im", "",
+      {"refused",
+       {"--rect", "4", "--rectmsg", "Ung\xC3\xBCltige Belegnummer"},
+       L"geh\u00E9im",
+       "",
        "failure 4: SAP Kasse response error: Ung\xC3\xBCltige Belegnummer"},
-      {"status 201 with ns1", {"--status", "201", "--prefix", "ns1", "--rectmsg", kRectmsg}, L"geh\u00E9im", "",
+      {"status 201 with ns1",
+       {"--status", "201", "--prefix", "ns1", "--rectmsg", kRectmsg},
+       L"geh\u00E9im",
+       "",
        "answer: 0 Beleg"},
       {"status 503", {"--status", "503"}, L"geh\u00E9im", "", "failure 0: Unexpected HTTP Status code 503<?xml"},
       {"wrong password", {}, L"gehEim", "", "failure 0: Unexpected HTTP Status code 401wrong or missing"},
@@ -305,8 +313,7 @@ TEST_F(KasseSimRelayTest, HttpsCashRegisterIsVerified) {
   const Case cases[] = {
       {"ca.pem", false, "answer: 0 "},
       {"ca.pem", true, "answer: 0 "},
-      {"", false,
-       "failure 0: Unexpected HTTP Status code 502kasse-sim relay: no answer from https://localhost:"},
+      {"", false, "failure 0: Unexpected HTTP Status code 502kasse-sim relay: no answer from https://localhost:"},
       {"other-ca.pem", false,
        "failure 0: Unexpected HTTP Status code 502kasse-sim relay: no answer from https://localhost:"},
   };
@@ -339,8 +346,7 @@ TEST_F(KasseSimRelayTest, UnreachableCashRegisterGives502AndIsRecorded) {
   const std::wstring prefix = L"Unexpected HTTP Status code 502";
   ASSERT_EQ(e.message().rfind(prefix, 0), 0u) << platform::wideToUtf8(e.message());
   const std::string body = platform::wideToUtf8(e.message().substr(prefix.size()));
-  EXPECT_EQ(body.rfind("kasse-sim relay: no answer from " + target + ": Couldn't connect to server: ", 0), 0u)
-      << body;
+  EXPECT_EQ(body.rfind("kasse-sim relay: no answer from " + target + ": Couldn't connect to server: ", 0), 0u) << body;
 
   const fs::path record = dir("relay");
   EXPECT_NE(readFile(record / "000001-body.xml").find("ImAuftrag"), std::string::npos);

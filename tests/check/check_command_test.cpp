@@ -1,6 +1,7 @@
 // Tests of qelhost check in a scratch working folder: the library's files
-// read with the library's messages, the password never shown, and the exit
-// decision.
+// read with the library's messages, every value quoted and the defaults
+// named, the password never shown, the credentials tried without an order,
+// and the exit decision.
 #include "tools/qelhost/check_command.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +56,65 @@ TEST(CheckCommandTest, ReachableServerPassesAndShowsTheValuesWithoutThePassword)
   EXPECT_TRUE(run.passed) << run.output;
   EXPECT_EQ(run.output.find("s3cr"), std::string::npos) << run.output;
   for (const std::string& expected : std::vector<std::string>{
-           "passed      read QelConnect.xml\n", "username        kasse\n", "password        ********\n",
-           "url             " + urlOf(server) + "\n", "oldkasse        1\n", "oldkasseprefix  12\n",
-           "certSubject     (none)\n", "TerminalID      4711\n", "passed      connect ", "not needed  TLS handshake\n",
+           "passed      read QelConnect.xml\n", "username        'kasse'\n", "password        ********\n",
+           "url             '" + urlOf(server) + "'\n", "oldkasse        1\n", "oldkasseprefix  12\n",
+           "certSubject     (the default: none)\n", "TerminalID      '4711'\n", "passed      connect ",
+           "not needed  TLS handshake\n", "passed      credentials           not refused: HTTP status 200 ",
            "All steps passed"}) {
     EXPECT_NE(run.output.find(expected), std::string::npos) << expected << " missing in:\n" << run.output;
   }
-  EXPECT_TRUE(server.requests().empty());
+  // The one request: a GET with the credentials as a sale sends them.
+  const std::vector<test::ReceivedRequest> requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].body, "");
+  EXPECT_EQ(requests[0].header("Authorization"), "Basic a2Fzc2U6czNjcsOpdA==");
+}
+
+// Defaults are named whether the element is missing or gives the default,
+// and quotes show blanks at the ends of a value.
+TEST(CheckCommandTest, ValuesAreQuotedAndDefaultsNamed) {
+  ScratchDir dir;
+  writeFile("QelConnect.xml",
+            "<endpoint><url>http://127.0.0.1:1/sap/kasse </url><username></username></endpoint>"
+            "<compatibility><oldkasse>0</oldkasse><oldkasseprefix>0</oldkasseprefix></compatibility>");
+  writeFile("Sales.ini", "[Kasse]\nTerminal=4711\n");
+  const CheckRun run = runCheck();
+  for (const std::string& expected : std::vector<std::string>{
+           "username        '' (the default: empty)\n", "password        '' (the default: empty)\n",
+           "url             'http://127.0.0.1:1/sap/kasse '\n",
+           "caFile          (the default: the system's certificate store)\n", "oldkasse        0 (the default)\n",
+           "oldkasseprefix  0 (the default)\n",
+           "TerminalID      '16213' (the default: Sales.ini gives no TerminalID)\n",
+           "not run     credentials           needs a connection\n"}) {
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << " missing in:\n" << run.output;
+  }
+}
+
+// Only 401 and 403 count as refused credentials: a 404 or 500 to the GET
+// says nothing about them.
+TEST(CheckCommandTest, CredentialsAreJudgedOnlyOnTheirRefusal) {
+  const struct {
+    int status;
+    bool passed;
+    std::string line;
+  } cases[] = {
+      {401, false,
+       "FAILED      credentials           refused: HTTP status 401 to a GET of url with them; a sale would fail with "
+       "\"Unexpected HTTP Status code 401...\"\n"},
+      {403, false, "FAILED      credentials           refused: HTTP status 403 "},
+      {404, true, "passed      credentials           not refused: HTTP status 404 "},
+      {500, true, "passed      credentials           not refused: HTTP status 500 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    LoopbackServer server(httpResponse(c.status, "<no/>", "text/html"));
+    ScratchDir dir;
+    writeFile("QelConnect.xml", configFor(urlOf(server), "falsch"));
+    const CheckRun run = runCheck();
+    EXPECT_EQ(run.passed, c.passed) << run.output;
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+  }
 }
 
 TEST(CheckCommandTest, FilesThatASaleWouldRefuseFailWithTheLibrarysMessage) {
@@ -91,7 +144,7 @@ TEST(CheckCommandTest, FilesThatASaleWouldRefuseFailWithTheLibrarysMessage) {
     // Without a configuration there is no address to try.
     EXPECT_NE(run.output.find("not run     resolve host          needs QelConnect.xml\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("TerminalID      16213 (the default: no Sales.ini here)\n"), std::string::npos)
+    EXPECT_NE(run.output.find("TerminalID      '16213' (the default: no Sales.ini here)\n"), std::string::npos)
         << run.output;
   }
 }
@@ -115,7 +168,7 @@ TEST(CheckCommandTest, SalesIniThatASaleWouldRefuseFailsItsStep) {
   std::filesystem::create_directory("Sales.ini");
   run = runCheck();
   EXPECT_TRUE(run.passed) << run.output;
-  EXPECT_NE(run.output.find("TerminalID      16213 (the default: no Sales.ini here)\n"), std::string::npos)
+  EXPECT_NE(run.output.find("TerminalID      '16213' (the default: no Sales.ini here)\n"), std::string::npos)
       << run.output;
 }
 
@@ -124,7 +177,7 @@ TEST(CheckCommandTest, UnreachableServerFailsWithTheOperatorsMessage) {
   writeFile("QelConnect.xml", configFor("http://127.0.0.1:1/sap/kasse", ""));
   const CheckRun run = runCheck();
   EXPECT_FALSE(run.passed);
-  EXPECT_NE(run.output.find("password        (empty)\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("password        '' (the default: empty)\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("FAILED      connect               Couldn't connect to server: "), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("A step failed"), std::string::npos) << run.output;

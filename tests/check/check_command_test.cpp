@@ -114,6 +114,7 @@ TEST(CheckCommandTest, UrlIsShownWithoutUserInformation) {
     const char* shown;
   } cases[] = {
       {"http://kasse:geheim@127.0.0.1:1/sap/kasse", "http://127.0.0.1:1/sap/kasse"},
+      {"http://geheim@127.0.0.1:1/", "http://127.0.0.1:1/"},
       {"kasse:geheim@127.0.0.1:1/sap?back=http://x", "127.0.0.1:1/sap?back=http://x"},
       {"http://kasse:ge@heim@127.0.0.1:1/", "127.0.0.1:1/"},
       {"HTTP://Kasse.invalid:1/a?b=kasse@heim#c", "HTTP://Kasse.invalid:1/a?b=kasse@heim#c"},

@@ -91,6 +91,44 @@ TEST(CheckCommandTest, ValuesAreQuotedAndDefaultsNamed) {
   }
 }
 
+// A file saved in the ANSI code page is read in it, and check says so.
+TEST(CheckCommandTest, FileThatIsNotUtf8IsReadInTheAnsiCodePageWithANote) {
+  const char kNote[] =
+      "passed      read QelConnect.xml\nnote        read QelConnect.xml   the file is not UTF-8: its text was read in "
+      "the ANSI code page\n                username        'J\xC3\xBCrgen'\n";
+  for (const char* username : {"J\xFCrgen", "J\xC3\xBCrgen"}) {
+    SCOPED_TRACE(username);
+    ScratchDir dir;
+    writeFile("QelConnect.xml",
+              "<endpoint><username>" + std::string(username) + "</username><url>http://127.0.0.1:1/</url></endpoint>");
+    const CheckRun run = runCheck();
+    EXPECT_EQ(run.output.find(kNote) != std::string::npos, username[1] == '\xFC') << run.output;
+    EXPECT_NE(run.output.find("username        'J\xC3\xBCrgen'\n"), std::string::npos) << run.output;
+  }
+}
+
+// The url is shown as a transfer reads it, without its user information.
+TEST(CheckCommandTest, UrlIsShownWithoutUserInformation) {
+  const struct {
+    const char* configured;
+    const char* shown;
+  } cases[] = {
+      {"http://kasse:geheim@127.0.0.1:1/sap/kasse", "http://127.0.0.1:1/sap/kasse"},
+      {"http://geheim@127.0.0.1:1/", "http://127.0.0.1:1/"},
+      {"kasse:geheim@127.0.0.1:1/sap?back=http://x", "127.0.0.1:1/sap?back=http://x"},
+      {"http://kasse:ge@heim@127.0.0.1:1/", "127.0.0.1:1/"},
+      {"HTTP://Kasse.invalid:1/a?b=kasse@heim#c", "HTTP://Kasse.invalid:1/a?b=kasse@heim#c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configured);
+    ScratchDir dir;
+    writeFile("QelConnect.xml", "<endpoint><url>" + std::string(c.configured) + "</url></endpoint>");
+    const CheckRun run = runCheck();
+    EXPECT_NE(run.output.find("url             '" + std::string(c.shown) + "'\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("geheim"), std::string::npos) << run.output;
+  }
+}
+
 // Only 401 and 403 count as refused credentials: a 404 or 500 to the GET
 // says nothing about them.
 TEST(CheckCommandTest, CredentialsAreJudgedOnlyOnTheirRefusal) {

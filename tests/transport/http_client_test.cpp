@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -92,40 +93,37 @@ TEST_F(HttpClientTest, OtherStatusCodesFailWithTheBodyAppended) {
   }
 }
 
-TEST_F(HttpClientTest, SendsOnePostWithHeaderCredentialsAndTheBodyAsItIs) {
-  LoopbackServer server(httpResponse(200, "ok"));
-  HttpClient client;
-  client.setCredentials(L"k\u00E4sse", L"p\u00E4ss:wort");
-  client.addHeader(L"Content-Type", L"application/soap+xml");
-  client.postForBytes(server.url(), "<a>\xC3\xBC\xE2\x82\xAC</a>");
+// The whole request, byte for byte: one POST with the credentials as given
+// (empty ones too), the added header and the body as it is.
+TEST_F(HttpClientTest, SendsExactlyTheRequestAsked) {
+  const struct {
+    const char* name;
+    std::optional<std::pair<std::wstring, std::wstring>> credentials;
+    std::string body;
+    std::string authorization;  // the header line, if any
+  } rows[] = {
+      // Base64 of the UTF-8 bytes of "kässe:päss:wort".
+      {"credentials beyond ASCII", std::make_pair(L"k\u00E4sse", L"p\u00E4ss:wort"), "<a>\xC3\xBC\xE2\x82\xAC</a>",
+       "Authorization: Basic a8Okc3NlOnDDpHNzOndvcnQ=\r\n"},
+      {"empty credentials", std::make_pair(L"", L""), "x", "Authorization: Basic Og==\r\n"},
+      {"no credentials", std::nullopt, "x", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    LoopbackServer server(httpResponse(200, "ok"));
+    HttpClient client;
+    if (row.credentials) client.setCredentials(row.credentials->first, row.credentials->second);
+    client.addHeader(L"Content-Type", L"application/soap+xml");
+    client.postForBytes(server.url(), row.body.c_str());
 
-  const std::vector<ReceivedRequest> requests = server.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  const ReceivedRequest& request = requests[0];
-  EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.target, "/sap/kasse");
-  EXPECT_EQ(request.header("Content-Type"), "application/soap+xml");
-  EXPECT_EQ(request.header("SOAPAction"), "");
-  // Base64 of the UTF-8 bytes of "kässe:päss:wort".
-  EXPECT_EQ(request.header("Authorization"), "Basic a8Okc3NlOnDDpHNzOndvcnQ=");
-  EXPECT_EQ(request.body, "<a>\xC3\xBC\xE2\x82\xAC</a>");
-}
-
-TEST_F(HttpClientTest, EmptyCredentialsAreStillSent) {
-  LoopbackServer server(httpResponse(200, "ok"));
-  HttpClient client;
-  client.setCredentials(L"", L"");
-  client.postForBytes(server.url(), "x");
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0].header("Authorization"), "Basic Og==");
-}
-
-TEST_F(HttpClientTest, NoCredentialsNoAuthorization) {
-  LoopbackServer server(httpResponse(200, "ok"));
-  HttpClient client;
-  client.postForBytes(server.url(), "x");
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0].header("Authorization"), "");
+    const std::vector<ReceivedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].head, "POST /sap/kasse HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                                    "\r\n" + row.authorization +
+                                    "Accept: */*\r\nContent-Type: application/soap+xml\r\nContent-Length: " +
+                                    std::to_string(row.body.size()) + "\r\n\r\n");
+    EXPECT_EQ(requests[0].body, row.body);
+  }
 }
 
 // Every successful post ends with libcurl's global clean-up; the next one

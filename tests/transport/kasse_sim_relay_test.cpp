@@ -37,8 +37,7 @@ using test::vubFailure;
 const char kKasseSim[] = QEL_KASSE_SIM_PATH;
 const char kPath[] = "/sap/bc/srt/kasse";
 const char kUser[] = "kasse";
-const char kPassword[] = "geh\xC3\xA9im";                    // UTF-8
-const char kAuthorization[] = "Basic a2Fzc2U6Z2Vow6lpbQ==";  // kasse:gehéim
+const char kPassword[] = "geh\xC3\xA9im";  // UTF-8
 const char kRectmsg[] =
     "Beleg \xC3\xBC"
     "bernommen \xE2\x80\x93 5 \xE2\x82\xAC \xE2\x9C\x93";
@@ -192,7 +191,9 @@ TEST_F(KasseSimRelayTest, SaleArrivesAndItsAnswerReturnsUnchanged) {
   const std::string relayedHeaders = readFile(kasseRecord / "000001-headers.txt");
   EXPECT_EQ(relayedHeaders.rfind("POST /sap/bc/srt/kasse?sap-client=100 HTTP/1.1\r\n", 0), 0u) << relayedHeaders;
   EXPECT_EQ(headerLines(relayedHeaders, "Host:"), headerLines(readFile(kasseRecord / "000002-headers.txt"), "Host:"));
-  EXPECT_NE(relayedHeaders.find(std::string("Authorization: ") + kAuthorization + "\r\n"), std::string::npos);
+  // The cash register took the credentials (it answers 401 to others); its
+  // record, too, shows only their scheme.
+  EXPECT_NE(relayedHeaders.find("Authorization: Basic ***\r\n"), std::string::npos) << relayedHeaders;
 
   // The relay's record: the request as the connector sent it, with the
   // credentials masked, and the cash register's answer.

@@ -137,7 +137,9 @@ TEST_F(KasseSimTest, RecordsTheRequestAsSent) {
   const std::string headers = readFile(bodyFile.parent_path() / headersName);
   EXPECT_EQ(headers.rfind("POST /sap/bc/srt/kasse HTTP/1.1\r\n", 0), 0u) << headers;
   EXPECT_NE(headers.find("Content-Type: application/soap+xml\r\n"), std::string::npos) << headers;
-  EXPECT_NE(headers.find("Authorization: Basic a2Fzc2U6Z2Vow6lpbQ==\r\n"), std::string::npos) << headers;
+  // The credentials are masked in every mode, the scheme kept.
+  EXPECT_NE(headers.find("Authorization: Basic ***\r\n"), std::string::npos) << headers;
+  EXPECT_EQ(headers.find("a2Fzc2U6"), std::string::npos) << headers;
 }
 
 }  // namespace

@@ -76,6 +76,24 @@ constexpr char kNoConfig[] =
     "not run     TLS handshake         needs QelConnect.xml\n"
     "not run     credentials           needs QelConnect.xml\n"
     "A step failed: a sale from this workstation would fail with the message above.\n";
+// The values of a QelConnect.xml that holds only a url, around it.
+constexpr char kNoCredentials[] =
+    "                username        '' (the default: empty)\n"
+    "                password        '' (the default: empty)\n";
+constexpr char kDefaultValues[] =
+    "                caFile          (the default: the system's certificate store)\n"
+    "                certSubject     (the default: none)\n"
+    "                oldkasse        0 (the default)\n"
+    "                oldkasseprefix  0 (the default)\n"
+    "                trace           0 (the default)\n"
+    "                traceBodies     0 (the default)\n";
+constexpr char kClosedHttpsPort[] =
+    "passed      resolve host          127.0.0.1\n"
+    "FAILED      connect               Couldn't connect to server: Failed to connect to 127.0.0.1 port 1 after N ms: "
+    "Couldn't connect to server\n"
+    "not run     TLS handshake\n"
+    "not run     credentials           needs a connection\n"
+    "A step failed: a sale from this workstation would fail with the message above.\n";
 constexpr char kDefaultTerminal[] =
     "passed      read Sales.ini\n"
     "                TerminalID      '16213' (the default: no Sales.ini here)\n"
@@ -238,22 +256,30 @@ TEST(CheckCommandTest, ValuesThatAreNotUtf8AreReadInTheAnsiCodePageWithANote) {
 
 // The url is shown as a transfer reads it, without its user information.
 TEST(CheckCommandTest, UrlIsShownWithoutUserInformation) {
+  constexpr char kUserInUrl[] =
+      "warning     QelConnect.xml        line 1: <url> holds a user name or password before an '@', which is never "
+      "sent: the cash register gets <username> and <password>\n";
   const struct {
     const char* configured;
     const char* shown;
+    bool warned;
   } cases[] = {
-      {"http://kasse:geheim@127.0.0.1:1/sap/kasse", "http://127.0.0.1:1/sap/kasse"},
-      {"http://geheim@127.0.0.1:1/", "http://127.0.0.1:1/"},
-      {"kasse:geheim@127.0.0.1:1/sap?back=http://x", "127.0.0.1:1/sap?back=http://x"},
-      {"http://kasse:ge@heim@127.0.0.1:1/", "127.0.0.1:1/"},
-      {"HTTP://Kasse.invalid:1/a?b=kasse@heim#c", "HTTP://Kasse.invalid:1/a?b=kasse@heim#c"},
+      {"http://kasse:geheim@127.0.0.1:1/sap/kasse", "http://127.0.0.1:1/sap/kasse", true},
+      {"http://geheim@127.0.0.1:1/", "http://127.0.0.1:1/", true},
+      {"kasse:geheim@127.0.0.1:1/sap?back=http://x", "127.0.0.1:1/sap?back=http://x", true},
+      {"http://kasse:ge@heim@127.0.0.1:1/", "127.0.0.1:1/", true},
+      {"HTTP://Kasse.invalid:1/a?b=kasse@heim#c", "HTTP://Kasse.invalid:1/a?b=kasse@heim#c", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configured);
     ScratchDir dir;
     writeFile("QelConnect.xml", "<endpoint><url>" + std::string(c.configured) + "</url></endpoint>");
     const CheckRun run = runCheck();
-    EXPECT_NE(run.output.find("\n                url             '" + std::string(c.shown) + "'\n"), std::string::npos);
+    // What follows depends on the url; the tests above cover it.
+    const std::size_t resolve = run.output.rfind('\n', run.output.find(" resolve host")) + 1;
+    EXPECT_EQ(run.output.substr(0, resolve), kHeader + std::string(kNoCredentials) +
+                                                 "                url             '" + c.shown + "'\n" +
+                                                 kDefaultValues + (c.warned ? kUserInUrl : "") + kDefaultTerminal);
     EXPECT_EQ(run.output.find("geheim"), std::string::npos) << run.output;
   }
 }
@@ -334,19 +360,18 @@ TEST(CheckCommandTest, SalesIniThatASaleWouldRefuseFailsItsStep) {
   writeFile("QelConnect.xml", "<endpoint><url>https://127.0.0.1:1/</url></endpoint>");
   writeFile("Sales.ini", "TerminalID=4711\r\n");
   std::filesystem::resize_file("Sales.ini", std::uintmax_t{1} << 30);
+  const std::string values = kHeader + std::string(kNoCredentials) +
+                             "                url             'https://127.0.0.1:1/'\n" + kDefaultValues;
   CheckRun run = runCheck();
   EXPECT_FALSE(run.passed);
-  const std::string failed = "FAILED      read Sales.ini        File 'Sales.ini' exceeds 64 MiB\npassed      resolve";
-  EXPECT_NE(run.output.find(failed), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("TerminalID "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output,
+            values + "FAILED      read Sales.ini        File 'Sales.ini' exceeds 64 MiB\n" + kClosedHttpsPort);
 
   std::filesystem::remove("Sales.ini");
   std::filesystem::create_directory("Sales.ini");
   run = runCheck();
-  EXPECT_NE(
-      run.output.find(std::string("traceBodies     0 (the default)\n") + kDefaultTerminal + "passed      resolve"),
-      std::string::npos)
-      << run.output;
+  EXPECT_FALSE(run.passed);
+  EXPECT_EQ(run.output, values + kDefaultTerminal + kClosedHttpsPort);
 }
 
 }  // namespace
